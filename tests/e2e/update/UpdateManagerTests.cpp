@@ -5,8 +5,10 @@
 #include "Vantrel/update/VeltUpdateManager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -98,7 +100,8 @@ struct Server {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("python3"),
                       {QStringLiteral(VANTREL_RELEASE_SERVER), "--cert", path("cert.pem"), "--key",
-                       path("key.pem"), "--routes", path("routes.json"), "--log", path("requests.log")});
+                       path("key.pem"), "--routes", path("routes.json"), "--log", path("requests.log"),
+                       "--headers-log", path("headers.log")});
         if (!process.waitForStarted(30000) || !process.waitForReadyRead(30000)) {
             skipReason = QStringLiteral("the HTTPS test server did not start");
             return false;
@@ -130,6 +133,28 @@ struct Server {
         QFile::remove(path("routes.json"));
         QFile::rename(path("routes.json.new"), path("routes.json"));
         QFile::remove(path("requests.log"));
+        QFile::remove(path("headers.log"));
+    }
+
+    // The headers of each request since the routes were last written, names in lower case.
+    QList<QPair<QString, QMultiMap<QString, QString>>> requestHeaders() const {
+        QList<QPair<QString, QMultiMap<QString, QString>>> all;
+        QFile file(path("headers.log"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return all;
+        }
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.trimmed().isEmpty()) {
+                continue;
+            }
+            const QJsonObject request = QJsonDocument::fromJson(line).object();
+            QMultiMap<QString, QString> headers;
+            for (const QJsonValue& pair : request.value("headers").toArray()) {
+                headers.insert(pair.toArray().at(0).toString().toLower(), pair.toArray().at(1).toString());
+            }
+            all.append({request.value("path").toString(), headers});
+        }
+        return all;
     }
 
     QStringList requests() const {
@@ -199,7 +224,7 @@ protected:
     }
 
     std::unique_ptr<VeltUpdateManager> makeManager() {
-        VeltUpdateManager::Environment environment;
+        VeltUpdateManager::Environment environment = timeouts;
         environment.info = info;
         environment.dialogs = &dialogs;
         environment.trustedCertificates = {server->certificate};
@@ -262,6 +287,7 @@ protected:
     QByteArray archive;
     InfoDictionary info;
     SystemVersion system{99, 0, 0};
+    VeltUpdateManager::Environment timeouts; // only its time limits are used
     ScriptedDialogs dialogs;
     QTemporaryDir temporary;
     QTemporaryDir destination;
@@ -625,4 +651,177 @@ TEST_F(UpdateManagerTest, UntrustedCertificateFailsTheCheck) {
     EXPECT_EQ(dialogs.alerts[0].messageText, "Vantrel");
     EXPECT_NE(dialogs.alerts[0].informativeText, upToDate().informativeText);
     EXPECT_EQ(server->requests(), QStringList{});
+}
+
+// --- time limits -------------------------------------------------------------
+// A transfer is given up when it makes no progress for its limit: 20 s for the feed, 120 s for
+// the archive. The server here stalls for real; the tests that need not wait that long give the
+// manager shorter limits, and one waits out the feed's real 20 s.
+
+TEST_F(UpdateManagerTest, TheLimitsAre20SecondsForTheFeedAnd120ForTheArchive) {
+    const VeltUpdateManager::Environment defaults;
+    EXPECT_EQ(defaults.feedTimeoutMs, 20'000);
+    EXPECT_EQ(defaults.downloadTimeoutMs, 120'000);
+}
+
+TEST_F(UpdateManagerTest, FeedThatStallsIsGivenUpAtItsLimit) {
+    timeouts.feedTimeoutMs = 1'000;
+    timeouts.downloadTimeoutMs = 10'000;
+    server->setRoutes({{feedPath, QJsonObject{{"status", 200},
+                                              {"body", feedBody(artifactFor(release, keys))},
+                                              {"stall_after", -1},
+                                              {"stall_seconds", 30}}}});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    check();
+    const qint64 took = elapsed.elapsed();
+    EXPECT_EQ(onlyAlert(), errorAlert(unavailable()));
+    EXPECT_GE(took, 900);
+    EXPECT_LT(took, 6'000); // the feed's limit, not the archive's
+}
+
+TEST_F(UpdateManagerTest, FeedThatStallsForTwentySecondsIsGivenUpThen) {
+    // The real limit, waited out: a server that answers nothing is given up after 20 s, not before.
+    server->setRoutes({{feedPath, QJsonObject{{"status", 200},
+                                              {"body", feedBody(artifactFor(release, keys))},
+                                              {"stall_after", -1},
+                                              {"stall_seconds", 60}}}});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    check();
+    const qint64 took = elapsed.elapsed();
+    EXPECT_EQ(onlyAlert(), errorAlert(unavailable()));
+    EXPECT_GE(took, 19'500);
+    EXPECT_LT(took, 26'000);
+}
+
+TEST_F(UpdateManagerTest, FeedThatIsSlowButWithinItsLimitIsRead) {
+    timeouts.feedTimeoutMs = 3'000;
+    server->setRoutes({{feedPath, QJsonObject{{"status", 200},
+                                              {"body", feedBody(artifactFor(release, keys))},
+                                              {"stall_after", -1},
+                                              {"stall_seconds", 1}}}});
+    dialogs.answers = {1};
+    check();
+    EXPECT_EQ(onlyAlert(), updateReady());
+}
+
+TEST_F(UpdateManagerTest, DownloadThatStallsMidwayIsGivenUpAtItsLimitAndLeavesNothing) {
+    timeouts.feedTimeoutMs = 10'000;
+    timeouts.downloadTimeoutMs = 1'500;
+    serveRelease({{"status", 200},
+                  {"body_file", server->path("archive.zip")},
+                  {"stall_after", static_cast<int>(archive.size() / 2)},
+                  {"stall_seconds", 30}});
+    dialogs.answers = {0};
+    dialogs.saveAnswer = destination.filePath("Vantrel-1.4.0.zip");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    check();
+    const qint64 took = elapsed.elapsed();
+    ASSERT_EQ(dialogs.alerts.size(), 2u);
+    EXPECT_EQ(dialogs.alerts[0], updateReady());
+    EXPECT_EQ(dialogs.alerts[1], errorAlert(unavailable()));
+    EXPECT_GE(took, 1'400);
+    EXPECT_LT(took, 8'000);
+    EXPECT_TRUE(dialogs.saveRequests.empty());
+    EXPECT_EQ(leftovers(), QStringList{});
+    EXPECT_EQ(saved(), QStringList{});
+}
+
+TEST_F(UpdateManagerTest, DownloadSlowerThanTheFeedLimitIsStillWithinItsOwn) {
+    // The archive has the longer limit: a pause the feed would not be allowed is fine here.
+    timeouts.feedTimeoutMs = 1'000;
+    timeouts.downloadTimeoutMs = 10'000;
+    serveRelease({{"status", 200},
+                  {"body_file", server->path("archive.zip")},
+                  {"stall_after", static_cast<int>(archive.size() / 2)},
+                  {"stall_seconds", 2}});
+    dialogs.answers = {0};
+    const QString target = destination.filePath("Vantrel-1.4.0.zip");
+    dialogs.saveAnswer = target;
+    check();
+    EXPECT_EQ(onlyAlert(), updateReady());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), archive);
+}
+
+// --- what the requests carry ---------------------------------------------------
+// Like a private browsing session: nothing cached is used, no cookie is kept or sent, and no
+// credentials are offered.
+
+TEST_F(UpdateManagerTest, FeedRequestAsksPastAnyCache) {
+    serveRelease();
+    dialogs.answers = {1};
+    check();
+    const auto requests = server->requestHeaders();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].first, feedPath);
+    EXPECT_EQ(requests[0].second.values("cache-control"), QStringList{"no-cache"});
+}
+
+TEST_F(UpdateManagerTest, FeedAnsweredAsCacheableIsFetchedAgainNextTime) {
+    server->setRoutes({{feedPath, route(200, feedBody(artifactFor(release, keys)),
+                                        {{"Cache-Control", "public, max-age=3600"},
+                                         {"Last-Modified", "Mon, 02 Nov 2026 10:00:00 GMT"},
+                                         {"ETag", "\"v1\""}})}});
+    dialogs.answers = {1, 1};
+    auto manager = makeManager();
+    checkWith(*manager);
+    checkWith(*manager);
+    EXPECT_EQ(dialogs.alerts, (std::vector<UpdateAlert>{updateReady(), updateReady()}));
+    EXPECT_EQ(server->requests(), (QStringList{feedPath, feedPath}));
+    for (const auto& request : server->requestHeaders()) {
+        // Asked in full each time, never "only if changed".
+        EXPECT_FALSE(request.second.contains("if-none-match"));
+        EXPECT_FALSE(request.second.contains("if-modified-since"));
+    }
+}
+
+TEST_F(UpdateManagerTest, CookiesAreNeitherKeptNorSent) {
+    server->setRoutes(
+        {{feedPath,
+          route(200, feedBody(artifactFor(release, keys)), {{"Set-Cookie", "session=feed; Path=/"}})},
+         {archivePath, QJsonObject{{"status", 200},
+                                   {"body_file", server->path("archive.zip")},
+                                   {"headers", QJsonObject{{"Set-Cookie", "more=archive; Path=/"}}}}}});
+    dialogs.answers = {0, 1};
+    dialogs.saveAnswer = destination.filePath("Vantrel-1.4.0.zip");
+    auto manager = makeManager();
+    checkWith(*manager);
+    checkWith(*manager); // a second check with the same manager, which a cookie jar would remember
+    EXPECT_EQ(server->requests(), (QStringList{feedPath, archivePath, feedPath}));
+    for (const auto& request : server->requestHeaders()) {
+        EXPECT_FALSE(request.second.contains("cookie"))
+            << request.first.toStdString() << " sent " << request.second.value("cookie").toStdString();
+    }
+}
+
+TEST_F(UpdateManagerTest, AServiceAskingForCredentialsGetsNoneAndIsUnavailable) {
+    server->setRoutes(
+        {{feedPath, route(401, "who are you?", {{"WWW-Authenticate", "Basic realm=\"velt\""}})}});
+    auto manager = makeManager();
+    checkWith(*manager);
+    checkWith(*manager);
+    EXPECT_EQ(dialogs.alerts,
+              (std::vector<UpdateAlert>{errorAlert(unavailable()), errorAlert(unavailable())}));
+    // One request a check: no second try with credentials.
+    EXPECT_EQ(server->requests(), (QStringList{feedPath, feedPath}));
+    for (const auto& request : server->requestHeaders()) {
+        EXPECT_FALSE(request.second.contains("authorization")) << request.first.toStdString();
+    }
+}
+
+TEST_F(UpdateManagerTest, CredentialsInTheServiceAddressAreNeverSent) {
+    // Even an address that names a user and password does not make the manager offer them.
+    info["VeltAPIOrigin"] = QStringLiteral("https://ann:secret@127.0.0.1:%1/api").arg(server->port);
+    server->setRoutes(
+        {{feedPath, route(401, "who are you?", {{"WWW-Authenticate", "Basic realm=\"velt\""}})}});
+    check();
+    EXPECT_EQ(onlyAlert(), errorAlert(unavailable()));
+    EXPECT_EQ(server->requests(), QStringList{feedPath});
+    for (const auto& request : server->requestHeaders()) {
+        EXPECT_FALSE(request.second.contains("authorization")) << request.first.toStdString();
+    }
 }
